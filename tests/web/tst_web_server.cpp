@@ -67,6 +67,11 @@ struct Room {
     {
         classroom.setExercise(webMapDocument(labels), QuizOptions());
         classroom.setCode(QStringLiteral("4711"));
+        // The browsers of these tests all come from one loopback address.
+        WebLimits limits;
+        limits.sessionsPerDevice = 0;
+        limits.connections.perAddress = 0;
+        classroom.setLimits(limits);
         classroom.setJournalSink([this](const QJsonObject &r, bool) { journal.append(r); });
         classroom.setReportSink([this](const QString &computer, const QString &user, const QString &text) {
             reports << computer + QLatin1Char('|') + user + QLatin1Char('|') + text.section(QStringLiteral("\r\n"), 0, 0);
@@ -151,7 +156,7 @@ private Q_SLOTS:
         Room room;
         room.classroom.setLimits([] {
             WebLimits limits;
-            limits.maxConnectionBytes = 64 * 1024;
+            limits.connections.maxConnectionBytes = 64 * 1024;
             return limits;
         }());
         QVERIFY(room.listen());
@@ -203,11 +208,12 @@ private Q_SLOTS:
             if (i < 4)
                 room.clock.advance(5000);
         }
-        // Five wrong codes within a minute: even the right one waits now.
+        // Five wrong codes within a minute: even the right one waits now, a few seconds (a
+        // class behind one address is not locked out for long by one pupil's typos).
         b.send({{"art", "anmelden"}, {"code", "4711"}, {"name", "Lea"}, {"breite", 800}, {"hoehe", 600}});
         QCOMPARE(b.next("fehler").value("text").toString(),
-                 QStringLiteral("Zu viele falsche Codes. Bitte noch 60 Sekunden warten."));
-        room.clock.advance(59000);
+                 QStringLiteral("Zu viele falsche Codes. Bitte noch 10 Sekunden warten."));
+        room.clock.advance(9000);
         b.send({{"art", "anmelden"}, {"code", "4711"}, {"name", "Lea"}, {"breite", 800}, {"hoehe", 600}});
         QCOMPARE(b.next("fehler").value("text").toString(),
                  QStringLiteral("Zu viele falsche Codes. Bitte noch 1 Sekunden warten."));
@@ -565,6 +571,67 @@ private Q_SLOTS:
         Browser next(room.port());
         QVERIFY(next.waitConnected());
         QVERIFY(!next.join(QStringLiteral("4711"), QStringLiteral("Ida")).isEmpty());
+    }
+
+    // A name loses what no reader can see or what turns text around, and keeps the rest.
+    void namesAreCleaned_data()
+    {
+        QTest::addColumn<QString>("typed");
+        QTest::addColumn<QString>("kept");
+        QTest::newRow("blanks around") << QStringLiteral("  Lena  ") << QStringLiteral("Lena");
+        QTest::newRow("runs of blanks") << QStringLiteral("Anna \u00A0 Lena") << QStringLiteral("Anna Lena");
+        QTest::newRow("bidi override") << QStringLiteral("\u202Eevil") << QStringLiteral("evil");
+        QTest::newRow("isolates and marks") << QStringLiteral("\u2066Ben\u2069\u200E") << QStringLiteral("Ben");
+        QTest::newRow("line and paragraph separators") << QStringLiteral("Max\u2028\u2029Muster")
+                                                       << QStringLiteral("MaxMuster");
+        QTest::newRow("zero width") << QStringLiteral("Jo\u200Bnas") << QStringLiteral("Jonas");
+        QTest::newRow("control character") << QStringLiteral("a\u0007b") << QStringLiteral("ab");
+        QTest::newRow("letters beyond Windows-1252 stay") << QStringLiteral("Şule") << QStringLiteral("Şule");
+        QTest::newRow("a character outside the BMP stays") << QStringLiteral("Tom \U0001F600")
+                                                           << QStringLiteral("Tom \U0001F600");
+        QTest::newRow("half a character goes") << QString(QChar(0xD800)) + QStringLiteral("Tim")
+                                               << QStringLiteral("Tim");
+        QTest::newRow("a digit is enough") << QStringLiteral("7") << QStringLiteral("7");
+        QTest::newRow("only punctuation") << QStringLiteral("--- ...") << QString();
+        QTest::newRow("only format characters") << QStringLiteral("\u200B\u202E") << QString();
+        QTest::newRow("empty") << QString() << QString();
+    }
+    void namesAreCleaned()
+    {
+        QFETCH(QString, typed);
+        QFETCH(QString, kept);
+        QCOMPARE(cleanPupilName(typed), kept);
+    }
+
+    // The page that opens the WebSocket must be ours: this computer by a name or address
+    // of its own, and the server's port. What the request's Host says does not count.
+    void theOriginMustNameThisComputer_data()
+    {
+        QTest::addColumn<QString>("origin");
+        QTest::addColumn<bool>("allowed");
+        QTest::newRow("computer name") << "http://lehrer:8080" << true;
+        QTest::newRow("computer name, other case") << "http://LEHRER:8080" << true;
+        QTest::newRow("local name") << "http://lehrer.local:8080" << true;
+        QTest::newRow("own address") << "http://192.168.1.10:8080" << true;
+        QTest::newRow("localhost") << "http://localhost:8080" << true;
+        QTest::newRow("loopback") << "http://127.0.0.1:8080" << true;
+        QTest::newRow("other port") << "http://lehrer:8081" << false;
+        QTest::newRow("no port is 80") << "http://lehrer" << false;
+        QTest::newRow("https") << "https://lehrer:8080" << false;
+        QTest::newRow("a rebound name") << "http://evil.example:8080" << false;
+        QTest::newRow("a name ending like ours") << "http://lehrer.evil.example:8080" << false;
+        QTest::newRow("user info") << "http://lehrer:8080@evil.example" << false;
+        QTest::newRow("another address") << "http://192.168.1.11:8080" << false;
+        QTest::newRow("a file") << "null" << false;
+        QTest::newRow("nothing") << "" << false;
+    }
+    void theOriginMustNameThisComputer()
+    {
+        QFETCH(QString, origin);
+        QFETCH(bool, allowed);
+        const QStringList own{QStringLiteral("lehrer"), QStringLiteral("lehrer.local"), QStringLiteral("192.168.1.10"),
+                              QStringLiteral("localhost"), QStringLiteral("127.0.0.1")};
+        QCOMPARE(originAllowed(origin, own, 8080), allowed);
     }
 
     void theNameNoteShowsWhatTheBestListKeeps_data()
